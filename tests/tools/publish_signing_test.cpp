@@ -1,0 +1,169 @@
+// The publisher's keys and signatures: keygen, every list with hash lines and a serial,
+// up.txt.sig for one key or several, and --check with a key finding what an installation with
+// that key would refuse.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "common/string_list.h"
+#include "common/text_utils.h"
+#include "net/base64_encode.h"
+#include "net/body_unpack.h"
+#include "platform/crypto.h"
+#include "platform/signing_key.h"
+#include "publish_fixture.h"
+#include "qvxpublish/list_signing.h"
+
+namespace qvx {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Value(const fs::path& listPath, const std::string& name) {
+  TStringList list;
+  list.SetText(ReadFileBytes(listPath));
+  return list.ValueOf(name);
+}
+
+class PublishSigningTest : public PublishTest {
+ protected:
+  // A new key file below the scratch folder and its UpdateKey text.
+  std::string MakeKey(const std::string& name) {
+    const TRunResult r = Run({"keygen", (FRoot / name).u8string()});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    const size_t at = r.Out.find("\nUpdateKey=");
+    EXPECT_NE(at, std::string::npos) << r.Out;
+    return r.Out.substr(at + 11, r.Out.find('\n', at + 1) - at - 11);
+  }
+};
+
+TEST_F(PublishSigningTest, KeygenWritesAPrivateKeyOnceAndPrintsItsUpdateKey) {
+  const std::string updateKey = MakeKey("a.pem");
+  const fs::path file = FRoot / "a.pem";
+  const std::string pem = ReadFileBytes(file);
+  EXPECT_EQ(pem.rfind("-----BEGIN PRIVATE KEY-----", 0), 0u) << pem;
+  EXPECT_EQ(UpdateKeyText(LoadKeyFile(file)), updateKey);
+  EXPECT_EQ(Base64ToText(updateKey).size(), kP256PublicPointSize);
+#ifndef _WIN32
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+#endif
+  const TRunResult again = Run({"keygen", file.u8string()});
+  EXPECT_EQ(again.Code, 1);
+  EXPECT_TRUE(Contains(again.Err, "never written over")) << again.Err;
+  EXPECT_EQ(ReadFileBytes(file), pem);
+  EXPECT_EQ(Run({"keygen"}).Code, 2);
+  EXPECT_EQ(Run({"keygen", file.u8string(), "--softid", "1"}).Code, 2);
+}
+
+TEST_F(PublishSigningTest, EveryPublicationCarriesHashesAndAGrowingSerial) {
+  Put("qvxtool.exe", "tool");
+  Put("data/x.ini", "x");
+  ASSERT_EQ(Publish().Code, 0);
+  const fs::path list = Out() / "up.txt";
+  EXPECT_EQ(Value(list, "filename0"), "data\\x.ini");
+  EXPECT_EQ(Value(list, "filehash0"), Sha256HexOf("x"));
+  EXPECT_EQ(Value(list, "filehash1"), Sha256HexOf("tool"));
+  EXPECT_EQ(Value(list, "toolhash"), Sha256HexOf("tool"));
+  EXPECT_EQ(Value(list, "setuphash"), "");
+  EXPECT_EQ(Value(list, "listserial"), "1");
+  EXPECT_FALSE(fs::exists(Out() / "up.txt.sig"));
+
+  // An installer put beside the publication is pinned as well.
+  std::ofstream(Out() / "setup.exe", std::ios::binary) << "installer";
+  ASSERT_EQ(Publish().Code, 0);
+  EXPECT_EQ(Value(list, "listserial"), "2");
+  EXPECT_EQ(Value(list, "setuphash"), Sha256HexOf("installer"));
+  ASSERT_EQ(Publish({"--serial", "40"}).Code, 0);
+  EXPECT_EQ(Value(list, "listserial"), "40");
+  ASSERT_EQ(Publish().Code, 0);
+  EXPECT_EQ(Value(list, "listserial"), "41");
+  const TRunResult lower = Publish({"--serial", "7"});
+  EXPECT_EQ(lower.Code, 0);
+  EXPECT_TRUE(Contains(lower.Err, "not above the 41")) << lower.Err;
+  EXPECT_EQ(Publish({"--serial", "-1"}).Code, 2);
+  EXPECT_EQ(Publish({"--serial", "0x10"}).Code, 2);
+}
+
+TEST_F(PublishSigningTest, SignsWithEveryKeyGivenAndPacksTheSignature) {
+  const std::string keyA = MakeKey("a.pem");
+  const std::string keyB = MakeKey("b.pem");
+  Put("a.txt", "a");
+  const TRunResult r = Publish({"--sign", (FRoot / "a.pem").u8string(), "--sign",
+                                (FRoot / "b.pem").u8string(), "--pack"});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Contains(r.Out, "signed up.txt (listserial 1) for UpdateKey=" + keyB)) << r.Out;
+  const std::string listBytes = ReadFileBytes(Out() / "up.txt");
+  const std::string signatures = ReadFileBytes(Out() / "up.txt.sig");
+  EXPECT_EQ(VerifyingLine(listBytes, signatures, {Base64ToText(keyA)}), 1);
+  EXPECT_EQ(VerifyingLine(listBytes, signatures, {Base64ToText(keyB)}), 2);
+  EXPECT_EQ(VerifyingLine(listBytes + " ", signatures, {Base64ToText(keyA), Base64ToText(keyB)}), 0);
+  EXPECT_EQ(UnCompressBody(ReadFileBytes(Out() / "up.txt.sig.gz")), signatures);
+
+  const TRunResult check = Run({"--check", Out().u8string(), "--key", keyB + "," + keyA});
+  EXPECT_EQ(check.Code, 0) << check.Err;
+
+  // Published again without a key, the older signature goes with the older list.
+  ASSERT_EQ(Publish().Code, 0);
+  EXPECT_FALSE(fs::exists(Out() / "up.txt.sig"));
+  EXPECT_FALSE(fs::exists(Out() / "up.txt.sig.gz"));
+}
+
+TEST_F(PublishSigningTest, AKeyFileThatIsNoKeyChangesNothing) {
+  Put("a.txt", "a");
+  std::ofstream(FRoot / "bad.pem") << "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n";
+  for (const std::string& key : {(FRoot / "bad.pem").u8string(), (FRoot / "none.pem").u8string()}) {
+    const TRunResult r = Publish({"--sign", key});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(Contains(r.Err, "none.pem") || Contains(r.Err, "no usable signing key")) << r.Err;
+    EXPECT_TRUE(Snapshot(Out()).empty());
+  }
+}
+
+TEST_F(PublishSigningTest, CheckWithAKeySaysWhatAnInstallationWouldRefuse) {
+  const std::string key = MakeKey("a.pem");
+  const std::string otherKey = MakeKey("b.pem");
+  Put("a.txt", "a");
+  Put("b.txt", "b");
+  struct Case {
+    const char* name;
+    std::vector<std::string> publish;
+    std::function<void()> tamper;
+    std::string checkKey;
+    const char* expected;  // nullptr: no problem
+  } cases[] = {
+      {"a sound signed publication", {"--sign", (FRoot / "a.pem").u8string()}, [] {}, key, nullptr},
+      {"signed with another key", {"--sign", (FRoot / "b.pem").u8string()}, [] {}, key,
+       "up.txt.sig: no line verifies"},
+      {"a list changed after signing", {"--sign", (FRoot / "a.pem").u8string()},
+       [this] { std::ofstream(Out() / "up.txt", std::ios::app) << "x=1\r\n"; }, key,
+       "up.txt.sig: no line verifies"},
+      {"no signature", {}, [] {}, key, "up.txt.sig: missing"},
+      {"a file changed on the server", {"--sign", (FRoot / "a.pem").u8string()},
+       [this] { std::ofstream(Out() / "b.txt") << "B"; }, key,
+       "filename1=b.txt: the file does not match filehash1"},
+      {"the other key of a rotation", {"--sign", (FRoot / "a.pem").u8string(), "--sign",
+                                       (FRoot / "b.pem").u8string()},
+       [] {}, otherKey, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Out());
+    ASSERT_EQ(Publish(c.publish).Code, 0);
+    c.tamper();
+    const TRunResult r = Run({"--check", Out().u8string(), "--key", c.checkKey});
+    if (c.expected == nullptr) {
+      EXPECT_EQ(r.Code, 0) << r.Err;
+    } else {
+      EXPECT_EQ(r.Code, 1);
+      EXPECT_TRUE(Contains(r.Err, c.expected)) << r.Err;
+    }
+  }
+  EXPECT_EQ(Run({"--check", Out().u8string(), "--key", "AAAA"}).Code, 1);
+  EXPECT_EQ(Publish({"--key", key}).Code, 2);
+}
+
+}  // namespace
+}  // namespace qvx
