@@ -188,6 +188,14 @@ TEST_F(InternetSettingsProxy, ManualProxyScriptAndDeadFirstProxy) {
     if (c.routeSays != nullptr)
       EXPECT_NE(RouteTakenText(http).find(c.routeSays), std::string::npos) << RouteTakenText(http);
   }
+
+  // A script's address with user information: the log's words for the way taken never show it,
+  // whether the script could be had with it or not.
+  settings.Set(kDirect | kScript, "", "", "http://jo:pa55word@127.0.0.1:" + port + "/ie-proxy/proxy.pac");
+  Get("http://127.0.0.1:" + port + "/ie-proxy/file.txt");
+  const std::string route = RouteTakenText(http);
+  EXPECT_EQ(route.find("pa55word"), std::string::npos) << route;
+  EXPECT_NE(route.find("http://127.0.0.1:" + port + "/ie-proxy/proxy.pac"), std::string::npos) << route;
 }
 
 }  // namespace
